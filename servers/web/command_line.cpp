@@ -20,6 +20,7 @@ constexpr command_line::Option kServeOptions[] = {
     {"--address", "ADDRESS", ""},       {"--port", "PORT", ""},       {"--idle-seconds", "N", ""},
     {"--enrolments-per-hour", "N", ""}, {"--limit-loopback", "", ""},
 };
+constexpr command_line::Option kMigrateOptions[] = {{"--from", "FILE", ""}, {"--to", "URL", ""}};
 constexpr command_line::Option kMemberListOptions[] = {{"--database", "FILE", ""}};
 constexpr command_line::Option kMemberForgetOptions[] = {{"--database", "FILE", ""}, {"--unseen-days", "N", ""}};
 
@@ -153,6 +154,19 @@ CommandLine parse_member_forget(std::span<const std::string_view> arguments) {
   return result;
 }
 
+CommandLine parse_migrate(std::span<const std::string_view> arguments) {
+  Options options;
+  if (auto error = read_option_map(arguments, kMigrateOptions, options)) return failure(std::move(*error));
+  for (const std::string_view required : {"--from", "--to"})
+    if (!options.contains(required)) return failure("migrate needs " + std::string(required));
+  CommandLine result;
+  result.database = options["--from"];
+  result.migrate_to = options["--to"];
+  if (result.database == result.migrate_to) return failure("migrate needs two different databases");
+  result.action = CommandLine::Action::Migrate;
+  return result;
+}
+
 }  // namespace
 
 bool is_machine_identifier(std::string_view text) { return text.size() <= 19 && command_line::all_digits(text); }
@@ -171,8 +185,10 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     result.action = CommandLine::Action::Help;
     return result;
   }
-  if (arguments.empty()) return failure("a command is needed: serve, member set, member list or member forget");
+  if (arguments.empty())
+    return failure("a command is needed: serve, member set, member list, member forget or migrate");
   if (arguments[0] == "serve") return parse_serve(arguments.subspan(1));
+  if (arguments[0] == "migrate") return parse_migrate(arguments.subspan(1));
   if (arguments[0] == "member" && arguments.size() >= 2) {
     if (arguments[1] == "set") return parse_member_set(arguments.subspan(2));
     if (arguments[1] == "list") return parse_member_list(arguments.subspan(2));
@@ -192,7 +208,11 @@ std::string_view usage_text() {
          "                        [--picture IMAGEFILE] [--background RRGGBB|none]\n"
          "       marvok-web member list --database FILE\n"
          "       marvok-web member forget --database FILE --unseen-days N\n"
+         "       marvok-web migrate --from FILE --to URL\n"
          "\n"
+         "--database   an SQLite file, made when missing, or a PostgreSQL database as\n"
+         "             postgresql://USER[:PASSWORD]@HOST[:PORT]/NAME; several services\n"
+         "             on one PostgreSQL database serve the same members.\n"
          "serve        answers the clients over HTTPS until SIGINT or SIGTERM: sign-in,\n"
          "             member cards, parameters and pictures, the channels' shared\n"
          "             pictures, the accessory icons and the product's web pages.\n"
@@ -207,6 +227,11 @@ std::string_view usage_text() {
          "member list  prints the members, one per line.\n"
          "member forget  frees the numbers of the members whose PC has not signed\n"
          "             in for N days, with their cards and pictures.\n"
+         "migrate      copies every member, card, parameter and picture and the\n"
+         "             channels' shared pictures from one database to another (an\n"
+         "             SQLite file to PostgreSQL), then checks that all are there.\n"
+         "             Members already there are kept as they are, so it may be run\n"
+         "             again after an interruption.\n"
          "--help       prints this text.\n";
 }
 
